@@ -86,6 +86,36 @@ def json_texts():
           '"buttons":["Later","Open"],"url":"movuroute://level?id=2","image":"http://127.0.0.1/b.png"}]}')
 
 
+def websafe_base64(text):
+    import base64
+    return base64.urlsafe_b64encode(text.encode("utf-8")).decode("ascii").rstrip("=")
+
+
+def tokens():
+    # The token endpoint's answers, the sign-in library's id token and the stored token cache
+    # of the ads SDK's token dispenser tests.
+    write("ads_token", "answer", '{"access_token":"tok-1-x","expires_in":3600,"token_type":"Bearer"}')
+    write("ads_token", "answer_short", '{"access_token":"ya29.a-_~+/=","expires_in":30.5}')
+    write("ads_token", "answer_without_lifespan", '{"access_token":"c-x","expires_in":"7200"}')
+    write("ads_token", "id_token",
+          websafe_base64('{"alg":"RS256","typ":"JWT"}') + "." +
+          websafe_base64('{"iss":"https://accounts.example","sub":"user-7"}') + "." +
+          websafe_base64("signature"))
+    stored = [{"user": {"issuer": "https://accounts.example", "userID": "user-7",
+                        "applicationID": "client-7.apps"},
+               "entry": {"token": "tok-1-x", "lastAccess": datetime.datetime(2023, 11, 14, 22, 13, 20),
+                         "expiration": datetime.datetime(2023, 11, 14, 23, 13, 20),
+                         "lifespanInSeconds": 3600.0}},
+              {"user": {"issuer": "https://accounts.example", "userID": "short"},
+               "entry": {"token": "short-x", "lastAccess": datetime.datetime(2023, 11, 14),
+                         "expiration": datetime.datetime(2023, 11, 15), "lifespanInSeconds": 10}}]
+    write("ads_token", "cache_binary", plistlib.dumps(stored, fmt=plistlib.FMT_BINARY))
+    write("ads_token", "cache_xml", plistlib.dumps(stored, fmt=plistlib.FMT_XML))
+    write("ads_token", "cache_json",
+          '[{"user":{"issuer":"i","userID":"u"},"entry":{"token":"t","lastAccess":1,'
+          '"expiration":2,"lifespanInSeconds":60}}]')
+
+
 def urls():
     for i, text in enumerate([
             "ftp://jo%40e:p%3Ass@files.example.com:21/pub",
@@ -215,7 +245,7 @@ def sounds():
 
 
 TARGETS = ("plist_binary", "plist_xml", "plist_text", "json", "url", "http_date", "cookies",
-           "tilt", "interface", "png", "sound", "announce_list", "level_download")
+           "tilt", "interface", "png", "sound", "announce_list", "level_download", "ads_token")
 
 
 def main():
@@ -224,6 +254,7 @@ def main():
         shutil.rmtree(os.path.join(CORPUS, target), ignore_errors=True)
     plists()
     json_texts()
+    tokens()
     urls()
     dates()
     cookies()
